@@ -20,6 +20,7 @@ AddCommand::AddCommand(const QString &url, Workspace &workspace)
 {
     connect(&m_probe, &Probe::succeeded, this, &AddCommand::createProject);
     connect(&m_probe, &Probe::failed, this, &AddCommand::reportFailure);
+    connect(&m_probe, &Probe::loginRequested, this, &AddCommand::reportLoginNeeded);
 }
 
 int AddCommand::exec()
@@ -35,7 +36,8 @@ void AddCommand::createProject(const ProbeResult &result)
 {
     const ProjectRecord record = newProjectRecord(
         result, NewProjectOptions::fromSettings(m_workspace.settings()), m_workspace.settings());
-    if (!m_workspace.store().createProject(result.projectName, record, result.validators)) {
+    if (!m_workspace.store().createProject(result.projectName, record, result.validators,
+                                           result.access)) {
         m_err << "Error: Unable to create the project " << result.projectName << " !" << Qt::endl;
         quit(Failed);
         return;
@@ -47,6 +49,16 @@ void AddCommand::createProject(const ProbeResult &result)
 void AddCommand::reportFailure(const QString &text, const QString &title)
 {
     m_err << title << ": " << consoleText(text) << Qt::endl;
+    quit(Failed);
+}
+
+// There is nobody to type a login in: the user is told where to give it.
+void AddCommand::reportLoginNeeded(const QString &text, const QString &title)
+{
+    m_err << title << ": " << consoleText(text) << Qt::endl
+          << "Give the login in the URL (http://user:password@host/path) or in ~/.netrc "
+             "(machine host login user password password), then add the URL again."
+          << Qt::endl;
     quit(Failed);
 }
 
