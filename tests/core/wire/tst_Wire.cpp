@@ -4,9 +4,12 @@
 #include "wire/HttpAnswer.h"
 #include "wire/HttpRequest.h"
 #include "wire/PackAnswer.h"
+#include "wire/ProxyChoice.h"
 #include "wire/Url.h"
 
 #include <QTest>
+
+Q_DECLARE_METATYPE(ProxySetting)
 
 // What goes on the wire and how what comes back is read, whatever way TCP split it.
 class tst_Wire final : public QObject
@@ -27,6 +30,8 @@ private slots:
     void ftpBurstIsTheWholeRequest();
     void ftpPassivePorts();
     void ftpRepliesCutFromReads();
+    void proxyRoute_data();
+    void proxyRoute();
     void dispositionName_data();
     void dispositionName();
 };
@@ -57,6 +62,8 @@ void tst_Wire::urlRead_data()
     QTest::newRow("ftps") << QStringLiteral("FTPS://h/f") << "The protocol ftps" + protocol;
     QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)")
                                 << "The protocol javascript" + protocol;
+    QTest::newRow("IPv6 address") << QStringLiteral("https://[2001:db8::1]/file")
+                                  << "https|https://[2001:db8::1]/file|[2001:db8::1]|/file";
 }
 
 void tst_Wire::urlRead()
@@ -98,6 +105,7 @@ void tst_Wire::hostPort_data()
     QTest::addColumn<QString>("split"); // "host port", or "none"
     QTest::newRow("default port") << QStringLiteral("h.test") << "h.test 21";
     QTest::newRow("IPv6") << QStringLiteral("[::1]:8080") << "::1 8080";
+    QTest::newRow("IPv6, default port") << QStringLiteral("[2001:db8::1]") << "2001:db8::1 21";
     QTest::newRow("a blank in the authority") << QStringLiteral(" anna@h.test") << "none";
     QTest::newRow("port too large") << QStringLiteral("h.test:65536") << "none";
     QTest::newRow("user name") << QStringLiteral("anna:pw@h.test:2121") << "h.test 2121";
@@ -127,6 +135,13 @@ void tst_Wire::httpRequestAsksOneBytePastThePack()
                 .contains("\r\nIf-Range: \"v1\"\r\nHost: h\r\n"));
     QVERIFY(HttpRequest::packText("h", "/f", 0, 9, {"W/\"v1\"", date})
                 .contains("\r\nIf-Range: " + date + "\r\nHost: h\r\n"));
+    // Through an HTTP proxy: plain HTTP in absolute form, anything else through a tunnel.
+    QVERIFY(HttpRequest::probeText("[::1]:81", "/f", {true, "Basic YTpi"})
+                .startsWith("GET http://[::1]:81/f HTTP/1.1\r\n"));
+    QVERIFY(HttpRequest::packText("h", "/f", 0, 9, {}, {true, "Basic YTpi"})
+                .contains("\r\nProxy-Authorization: Basic YTpi\r\nHost: h\r\n"));
+    QCOMPARE(HttpRequest::connectText("[::1]:443", {}),
+             "CONNECT [::1]:443 HTTP/1.1\r\nHost: [::1]:443\r\n\r\n");
 }
 
 // The blank line may arrive in pieces; a header that never ends is cut off at the limit.
@@ -258,6 +273,69 @@ void tst_Wire::ftpRepliesCutFromReads()
     replies += cut.append(flood.mid(FtpReplies::MaxLineBytes + 1));
     QVERIFY(replies == FtpReplies().append(flood));
     QCOMPARE(replies.size(), 1);
+}
+
+// The proxy for a URL: the setting, else the variables as curl and wget read them.
+void tst_Wire::proxyRoute_data()
+{
+    QTest::addColumn<ProxySetting>("setting");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("route"); // "way|proxy|user|password", or the refusal
+    using Mode = ProxySetting::Mode;
+    const ProxySetting environment;
+    const QStringList both{"http_proxy=p.test:3128", "https_proxy=http://Q.test:8080/"};
+    QTest::newRow("plain HTTP handed over") << environment << both << "h.test/f"
+                                            << "Forward|p.test:3128||";
+    QTest::newRow("HTTPS tunnelled") << environment << both << "https://h.test/f"
+                                     << "Connect|q.test:8080||";
+    QTest::newRow("lower case first, empty is unset")
+        << environment << QStringList{"http_proxy=", "HTTP_PROXY=b:2", "https_proxy=a:1"} << "h/f"
+        << "Forward|b:2||";
+    QTest::newRow("all_proxy: SOCKS5, default port, login decoded")
+        << environment << QStringList{"ALL_PROXY=socks5h://ann%40x:p%3Aw@[::1]"} << "ftp://h/f"
+        << "Socks5|[::1]:1080|ann@x|p:w";
+    QTest::newRow("no_proxy: a name and the names under it")
+        << environment << both + QStringList{"no_proxy=other .Example.org"} << "dl.example.org/f"
+        << "Direct";
+    QTest::newRow("no_proxy: not a label's tail")
+        << environment << both + QStringList{"no_proxy=example.org,*.x"} << "badexample.org/f"
+        << "Forward|p.test:3128||";
+    QTest::newRow("NO_PROXY: an IPv6 address")
+        << environment << both + QStringList{"NO_PROXY=10.0.0.0/8,[::1]"} << "[::1]:8080/f"
+        << "Direct";
+    QTest::newRow("NO_PROXY: a network")
+        << environment << both + QStringList{"NO_PROXY=10.0.0.0/8,[::1]"} << "https://10.1.2.3/f"
+        << "Direct";
+    QTest::newRow("HTTPS proxy refused, its login unsaid")
+        << environment << QStringList{"https_proxy=https://ann:secret@p.test"} << "https://h/f"
+        << "The proxy https://p.test set in https_proxy cannot be used: only HTTP and SOCKS5 "
+           "proxies can !";
+    QTest::newRow("the setting wins")
+        << ProxySetting{Mode::Manual, ProxySetting::Type::Socks5, "s.test", 1080, "ann", "pw"}
+        << both << "h.test/f"
+        << "Socks5|s.test:1080|ann|pw";
+    QTest::newRow("set to none") << ProxySetting{Mode::None} << both << "h/f"
+                                 << "Direct";
+}
+
+void tst_Wire::proxyRoute()
+{
+    QFETCH(ProxySetting, setting);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, url);
+    QProcessEnvironment variables;
+    for (const QString &variable : environment)
+        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    const ProxyRoute route = chooseRoute(setting, variables, *Extract_URL(url).url);
+    const QStringList ways{"Direct", "Connect", "Forward", "Socks5"};
+    const Proxy &proxy = route.proxy;
+    const QString found =
+        route.isDirect()
+            ? ways.at(0)
+            : QStringList{ways.at(int(route.way)), proxy.server.text(), proxy.user, proxy.password}
+                  .join(u'|');
+    QTEST(route.refusal.isEmpty() ? found : route.refusal, "route");
 }
 
 // The name a server gives: RFC 8187 first, never a path, never a control character.
