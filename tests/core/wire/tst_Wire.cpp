@@ -282,55 +282,51 @@ void tst_Wire::ftpRepliesCutFromReads()
 void tst_Wire::proxyRoute_data()
 {
     QTest::addColumn<ProxySetting>("setting");
-    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("variables"); // "NAME=value", separated by blanks
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("route"); // "way|proxy|user|password", or the refusal
-    using Mode = ProxySetting::Mode;
-    const ProxySetting environment;
-    const QStringList both{"http_proxy=p.test:3128", "https_proxy=http://Q.test:8080/"};
-    QTest::newRow("plain HTTP handed over") << environment << both << "h.test/f"
-                                            << "Forward|p.test:3128||";
-    QTest::newRow("HTTPS tunnelled") << environment << both << "https://h.test/f"
-                                     << "Connect|q.test:8080||";
+    const ProxySetting env;
+    const QString both = "http_proxy=p.test:3128 https_proxy=http://Q.test:8080/ ";
+    QTest::newRow("plain HTTP handed over")
+        << env << both << QStringLiteral("h/f") << "Forward|p.test:3128||";
+    QTest::newRow("HTTPS tunnelled")
+        << env << both << QStringLiteral("https://h/f") << "Connect|q.test:8080||";
     QTest::newRow("lower case first, empty is unset")
-        << environment << QStringList{"http_proxy=", "HTTP_PROXY=b:2", "https_proxy=a:1"} << "h/f"
+        << env << "http_proxy= HTTP_PROXY=b:2 https_proxy=a:1" << QStringLiteral("h/f")
         << "Forward|b:2||";
     QTest::newRow("all_proxy: SOCKS5, default port, login decoded")
-        << environment << QStringList{"ALL_PROXY=socks5h://ann%40x:p%3Aw@[::1]"} << "ftp://h/f"
+        << env << "ALL_PROXY=socks5h://ann%40x:p%3Aw@[::1]" << QStringLiteral("ftp://h/f")
         << "Socks5|[::1]:1080|ann@x|p:w";
     QTest::newRow("no_proxy: a name and the names under it")
-        << environment << both + QStringList{"no_proxy=other .Example.org"} << "dl.example.org/f"
+        << env << both + "no_proxy=other,.Example.org" << QStringLiteral("dl.example.org/f")
         << "Direct";
     QTest::newRow("no_proxy: not a label's tail")
-        << environment << both + QStringList{"no_proxy=example.org,*.x"} << "badexample.org/f"
+        << env << both + "no_proxy=example.org,*.x" << QStringLiteral("badexample.org/f")
         << "Forward|p.test:3128||";
     QTest::newRow("NO_PROXY: an IPv6 address")
-        << environment << both + QStringList{"NO_PROXY=10.0.0.0/8,[::1]"} << "[::1]:8080/f"
-        << "Direct";
-    QTest::newRow("NO_PROXY: a network")
-        << environment << both + QStringList{"NO_PROXY=10.0.0.0/8,[::1]"} << "https://10.1.2.3/f"
-        << "Direct";
+        << env << both + "NO_PROXY=10.0.0.0/8,[::1]" << QStringLiteral("[::1]:8080/f") << "Direct";
+    QTest::newRow("NO_PROXY: a network") << env << both + "NO_PROXY=10.0.0.0/8,[::1]"
+                                         << QStringLiteral("https://10.1.2.3/f") << "Direct";
     QTest::newRow("HTTPS proxy refused, its login unsaid")
-        << environment << QStringList{"https_proxy=https://ann:secret@p.test"} << "https://h/f"
+        << env << "https_proxy=https://ann:secret@p.test" << QStringLiteral("https://h/f")
         << "The proxy https://p.test set in https_proxy cannot be used: only HTTP and SOCKS5 "
            "proxies can !";
     QTest::newRow("the setting wins")
-        << ProxySetting{Mode::Manual, ProxySetting::Type::Socks5, "s.test", 1080, "ann", "pw"}
-        << both << "h.test/f"
-        << "Socks5|s.test:1080|ann|pw";
-    QTest::newRow("set to none") << ProxySetting{Mode::None} << both << "h/f"
-                                 << "Direct";
+        << ProxySetting{ProxySetting::Mode::Manual, ProxySetting::Type::Socks5, "s", 1, "a", "p"}
+        << both << QStringLiteral("h/f") << "Socks5|s:1|a|p";
+    QTest::newRow("set to none") << ProxySetting{ProxySetting::Mode::None} << both
+                                 << QStringLiteral("h/f") << "Direct";
 }
 
 void tst_Wire::proxyRoute()
 {
     QFETCH(ProxySetting, setting);
-    QFETCH(QStringList, environment);
+    QFETCH(QString, variables);
     QFETCH(QString, url);
-    QProcessEnvironment variables;
-    for (const QString &variable : environment)
-        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-    const ProxyRoute route = chooseRoute(setting, variables, *Extract_URL(url).url);
+    QProcessEnvironment environment;
+    for (const QString &variable : variables.split(u' ', Qt::SkipEmptyParts))
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    const ProxyRoute route = chooseRoute(setting, environment, *Extract_URL(url).url);
     const QStringList ways{"Direct", "Connect", "Forward", "Socks5"};
     const Proxy &proxy = route.proxy;
     const QString found =
