@@ -1,12 +1,16 @@
+#include "wire/ContentDisposition.h"
 #include "wire/DigestFiles.h"
 #include "wire/FtpCommands.h"
 #include "wire/FtpReplies.h"
 #include "wire/HttpAnswer.h"
 #include "wire/HttpRequest.h"
 #include "wire/PackAnswer.h"
+#include "wire/ProxyChoice.h"
 #include "wire/Url.h"
 
 #include <QTest>
+
+Q_DECLARE_METATYPE(ProxySetting)
 
 // What goes on the wire and how what comes back is read, whatever way TCP split it.
 class tst_Wire final : public QObject
@@ -27,6 +31,10 @@ private slots:
     void ftpBurstIsTheWholeRequest();
     void ftpPassivePorts();
     void ftpRepliesCutFromReads();
+    void proxyRoute_data();
+    void proxyRoute();
+    void dispositionName_data();
+    void dispositionName();
     void digestsRead_data();
     void digestsRead();
 };
@@ -58,6 +66,8 @@ void tst_Wire::urlRead_data()
     QTest::newRow("ftps") << QStringLiteral("FTPS://h/f") << "The protocol ftps" + protocol;
     QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)")
                                 << "The protocol javascript" + protocol;
+    QTest::newRow("IPv6 address") << QStringLiteral("https://[2001:db8::1]/file")
+                                  << "https|https://[2001:db8::1]/file|[2001:db8::1]|/file";
 }
 
 void tst_Wire::urlRead()
@@ -104,6 +114,7 @@ void tst_Wire::hostPort_data()
     QTest::addColumn<QString>("split"); // "host port", or "none"
     QTest::newRow("default port") << QStringLiteral("h.test") << "h.test 21";
     QTest::newRow("IPv6") << QStringLiteral("[::1]:8080") << "::1 8080";
+    QTest::newRow("IPv6, default port") << QStringLiteral("[2001:db8::1]") << "2001:db8::1 21";
     QTest::newRow("a blank in the authority") << QStringLiteral(" anna@h.test") << "none";
     QTest::newRow("port too large") << QStringLiteral("h.test:65536") << "none";
     QTest::newRow("user name") << QStringLiteral("anna:pw@h.test:2121") << "h.test 2121";
@@ -141,6 +152,13 @@ void tst_Wire::httpRequestAsksOneBytePastThePack()
                         "Accept-Language: fr\r\nUser-Agent: UA/1\r\nRange: bytes=0-\r\n"
                         "Authorization: Basic YW7DqTpwOnc=\r\nCookie: a=1;X: y\r\n"
                         "Referer: http://h/\r\nHost: h\r\nConnection: Keep-Alive\r\n\r\n"));
+    // Through an HTTP proxy: plain HTTP in absolute form, anything else through a tunnel.
+    QVERIFY(HttpRequest::probeText("[::1]:81", "/f", {}, {true, "Basic YTpi"})
+                .startsWith("GET http://[::1]:81/f HTTP/1.1\r\n"));
+    QVERIFY(HttpRequest::packText("h", "/f", 0, 9, {}, {}, {true, "Basic YTpi"})
+                .contains("\r\nProxy-Authorization: Basic YTpi\r\nHost: h\r\n"));
+    QCOMPARE(HttpRequest::connectText("[::1]:443", {}),
+             "CONNECT [::1]:443 HTTP/1.1\r\nHost: [::1]:443\r\n\r\n");
 }
 
 // The blank line may arrive in pieces; a header that never ends is cut off at the limit.
@@ -274,6 +292,97 @@ void tst_Wire::ftpRepliesCutFromReads()
     replies += cut.append(flood.mid(FtpReplies::MaxLineBytes + 1));
     QVERIFY(replies == FtpReplies().append(flood));
     QCOMPARE(replies.size(), 1);
+}
+
+// The proxy for a URL: the setting, else the variables as curl and wget read them.
+void tst_Wire::proxyRoute_data()
+{
+    QTest::addColumn<ProxySetting>("setting");
+    QTest::addColumn<QString>("variables"); // "NAME=value", separated by blanks
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("route"); // "way|proxy|user|password", or the refusal
+    const ProxySetting env;
+    const QString both = "http_proxy=p.test:3128 https_proxy=http://Q.test:8080/ ";
+    QTest::newRow("plain HTTP handed over")
+        << env << both << QStringLiteral("h/f") << "Forward|p.test:3128||";
+    QTest::newRow("HTTPS tunnelled")
+        << env << both << QStringLiteral("https://h/f") << "Connect|q.test:8080||";
+    QTest::newRow("lower case first, empty is unset")
+        << env << "http_proxy= HTTP_PROXY=b:2 https_proxy=a:1" << QStringLiteral("h/f")
+        << "Forward|b:2||";
+    QTest::newRow("all_proxy: SOCKS5, default port, login decoded")
+        << env << "ALL_PROXY=socks5h://ann%40x:p%3Aw@[::1]" << QStringLiteral("ftp://h/f")
+        << "Socks5|[::1]:1080|ann@x|p:w";
+    QTest::newRow("no_proxy: a name and the names under it")
+        << env << both + "no_proxy=other,.Example.org" << QStringLiteral("dl.example.org/f")
+        << "Direct";
+    QTest::newRow("no_proxy: not a label's tail")
+        << env << both + "no_proxy=example.org,*.x" << QStringLiteral("badexample.org/f")
+        << "Forward|p.test:3128||";
+    QTest::newRow("NO_PROXY: an IPv6 address")
+        << env << both + "NO_PROXY=10.0.0.0/8,[::1]" << QStringLiteral("[::1]:8080/f") << "Direct";
+    QTest::newRow("NO_PROXY: a network") << env << both + "NO_PROXY=10.0.0.0/8,[::1]"
+                                         << QStringLiteral("https://10.1.2.3/f") << "Direct";
+    QTest::newRow("HTTPS proxy refused, its login unsaid")
+        << env << "https_proxy=https://ann:secret@p.test" << QStringLiteral("https://h/f")
+        << "The proxy https://p.test set in https_proxy cannot be used: only HTTP and SOCKS5 "
+           "proxies can !";
+    QTest::newRow("the setting wins")
+        << ProxySetting{ProxySetting::Mode::Manual, ProxySetting::Type::Socks5, "s", 1, "a", "p"}
+        << both << QStringLiteral("h/f") << "Socks5|s:1|a|p";
+    QTest::newRow("set to none") << ProxySetting{ProxySetting::Mode::None} << both
+                                 << QStringLiteral("h/f") << "Direct";
+}
+
+void tst_Wire::proxyRoute()
+{
+    QFETCH(ProxySetting, setting);
+    QFETCH(QString, variables);
+    QFETCH(QString, url);
+    QProcessEnvironment environment;
+    for (const QString &variable : variables.split(u' ', Qt::SkipEmptyParts))
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    const ProxyRoute route = chooseRoute(setting, environment, *Extract_URL(url).url);
+    const QStringList ways{"Direct", "Connect", "Forward", "Socks5"};
+    const Proxy &proxy = route.proxy;
+    const QString found =
+        route.isDirect()
+            ? ways.at(0)
+            : QStringList{ways.at(int(route.way)), proxy.server.text(), proxy.user, proxy.password}
+                  .join(u'|');
+    QTEST(route.refusal.isEmpty() ? found : route.refusal, "route");
+}
+
+// The name a server gives: RFC 8187 first, never a path, never a control character.
+void tst_Wire::dispositionName_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("name"); // empty: none
+    QTest::newRow("token") << QByteArray("attachment; filename=setup.exe") << "setup.exe";
+    QTest::newRow("quoted, escapes and ';' inside")
+        << QByteArray(R"(attachment; FILENAME = "a \"b\"; c.zip"; size=3)") << "a _b_; c.zip";
+    QTest::newRow("RFC 8187 wins")
+        << QByteArray("attachment; filename*=UTF-8''%E2%82%AC%20rates.pdf; filename=\"e.pdf\"")
+        << QStringLiteral("\u20ac rates.pdf");
+    QTest::newRow("RFC 8187 in ISO-8859-1")
+        << QByteArray("inline; filename*=iso-8859-1'en'%A3%20rates")
+        << QStringLiteral("\u00a3 rates");
+    QTest::newRow("unknown charset, bad UTF-8: the plain name")
+        << QByteArray("attachment; filename*=KOI8-R''%C1; filename*=UTF-8''%FF; filename=p.bin")
+        << "p.bin";
+    QTest::newRow("plain UTF-8 with a control character")
+        << QByteArray("attachment; filename=\"\xc3\xa9t\xc3\xa9\t.txt\"")
+        << QStringLiteral("\u00e9t\u00e9_.txt");
+    QTest::newRow("a path") << QByteArray(R"(attachment; filename="..\\x/../../etc/passwd")")
+                            << "passwd";
+    QTest::newRow("nothing left") << QByteArray(R"(attachment; filename="a/..")") << "";
+    QTest::newRow("no name") << QByteArray("attachment") << "";
+}
+
+void tst_Wire::dispositionName()
+{
+    QFETCH(QByteArray, value);
+    QTEST(dispositionFileName(value).value_or(QString()), "name");
 }
 
 void tst_Wire::digestsRead_data()
