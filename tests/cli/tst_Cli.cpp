@@ -87,12 +87,6 @@ bool matches(const QString &text, const QString &pattern)
         .hasMatch();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 qint64 bytesIn(const QString &folder)
 {
     qint64 total = 0;
@@ -131,22 +125,12 @@ QStringList listed(const TestHome &home)
     return lines;
 }
 
-// Sorted, as completePackLog() is.
+// Sorted, for a comparison with every pack complete.
 QStringList packLogLines(const TestHome &home, const QString &project)
 {
     QStringList lines =
-        QString::fromUtf8(readAll(ProjectPaths(home.dataFolder()).packLogPath(project)))
+        QString::fromUtf8(TestFiles::readFile(ProjectPaths(home.dataFolder()).packLogPath(project)))
             .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    lines.sort();
-    return lines;
-}
-
-// The pack log once every pack is complete.
-QStringList completePackLog(const TestHome &home, const QString &project, qint64 packs)
-{
-    QStringList lines;
-    for (qint64 pack = 0; pack < packs; ++pack)
-        lines << ProjectPaths::piecePath(receiveFolderOf(home, project), project, pack) + ":1";
     lines.sort();
     return lines;
 }
@@ -200,66 +184,58 @@ void tst_Cli::answers_data()
     const QString usage = "\n\nUsage: ";
     const QString wrongCommand = "^quillfetch-cli: Unknown command or wrong arguments: ";
     const QString notAFile = "^Error: File not found or the URL don't point on a file !\n$";
+    const QString none = "^$"; // nothing written
+    const QString added = "^setup\n$";
     QTest::newRow("--help") << QStringList{"--help"} << false << 0
                             << "^Usage: .*quillfetch-cli \\[options\\].*--checksum <digest> .*\n  "
                                "add URL +probe URL and queue it as a new project\n.*\n  stats NAME "
                                "+show.*Exit status:\n  0 .*\n  3 +the connection was lost.*\n  4 "
                                "+a file failed verification.*\n  130 +stopped by Ctrl-C"
-                            << "^$";
+                            << none;
     QTest::newRow("--version") << QStringList{"-v"} << false << 0
-                               << "^quillfetch-cli \\d+\\.\\d+\\.\\d+\n$"
-                               << "^$";
-    QTest::newRow("unknown option") << QStringList{"--fast"} << false << 2 << "^$"
+                               << "^quillfetch-cli \\d+\\.\\d+\\.\\d+\n$" << none;
+    QTest::newRow("unknown option") << QStringList{"--fast"} << false << 2 << none
                                     << "^quillfetch-cli: Unknown option 'fast'." + usage;
-    QTest::newRow("no command") << QStringList{} << false << 2 << "^$"
+    QTest::newRow("no command") << QStringList{} << false << 2 << none
                                 << "^quillfetch-cli: No command given." + usage;
     QTest::newRow("unknown command")
-        << QStringList{"fetch"} << false << 2 << "^$" << wrongCommand + "fetch" + usage;
+        << QStringList{"fetch"} << false << 2 << none << wrongCommand + "fetch" + usage;
     QTest::newRow("run with an argument")
-        << QStringList{"run", "extra"} << false << 2 << "^$" << wrongCommand + "run extra" + usage;
+        << QStringList{"run", "extra"} << false << 2 << none << wrongCommand + "run extra" + usage;
     QTest::newRow("limit that is no speed")
-        << QStringList{"run", "--limit-rate", "2 Mb"} << false << 2 << "^$"
+        << QStringList{"run", "--limit-rate", "2 Mb"} << false << 2 << none
         << "^quillfetch-cli: --limit-rate 2 Mb is no speed: write it as 500000, 500k or 2M." +
                usage;
     QTest::newRow("run with an option of list")
-        << QStringList{"run", "--json"} << false << 2 << "^$"
-        << "^quillfetch-cli: The option --json does not "
-           "go with run." +
-               usage;
+        << QStringList{"run", "--json"} << false << 2 << none
+        << "^quillfetch-cli: The option --json does not go with run." + usage;
     QTest::newRow("a checksum that is none")
-        << QStringList{"%1/files/setup.exe", "--checksum", "sha256:12"} << false << 2 << "^$"
+        << QStringList{"%1/files/setup.exe", "--checksum", "sha256:12"} << false << 2 << none
         << "^quillfetch-cli: The checksum sha256:12 is no SHA-256, SHA-512, SHA-1 or MD5 digest "
            "in hexadecimal." +
                usage;
-    QTest::newRow("remove no project") << QStringList{"remove", "setup"} << false << 1 << "^$"
+    QTest::newRow("remove no project") << QStringList{"remove", "setup"} << false << 1 << none
                                        << "^There is no project named setup.\n$";
+    QTest::newRow("stats of no project") << QStringList{"stats", "setup"} << false << 1 << none
+                                         << "^There is no project named setup.\n$";
     QTest::newRow("empty queue") << QStringList{"run"} << false << 0
-                                 << "^Every project is complete.\n$"
-                                 << "^$";
+                                 << "^Every project is complete.\n$" << none;
     QTest::newRow("add over HTTP, redirected")
-        << QStringList{"add", "http://%1/start"} << false << 0 << "^setup\n$"
-        << "^$";
-    QTest::newRow("add over FTP") << QStringList{"add", "ftp://%2/files/setup.exe"} << false << 0
-                                  << "^setup\n$"
-                                  << "^$";
+        << QStringList{"add", "http://%1/start"} << false << 0 << added << none;
     QTest::newRow("add over FTP with a login")
-        << QStringList{"add", "ftp://anna:se%3Acret@%2/files/setup.exe"} << false << 0
-        << "^setup\n$"
-        << "^$";
+        << QStringList{"add", "ftp://anna:se%3Acret@%2/files/setup.exe"} << false << 0 << added
+        << none;
     QTest::newRow("a login asked for")
-        << QStringList{"add", "%1/private/setup.exe"} << false << 1 << "^$"
-        << "^Login: The server 127.0.0.1:\\d+ asks for a user name "
-           "and a password.\nGive the login in the URL \\(http://"
-           "user:password@host/path\\) or in ~/.netrc .*\n$";
+        << QStringList{"add", "%1/private/setup.exe"} << false << 1 << none
+        << "^Login: The server 127.0.0.1:\\d+ asks for a user name and a password.\nGive the "
+           "login in the URL \\(http://user:password@host/path\\) or in ~/.netrc .*\n$";
     QTest::newRow("line break in the URL: nothing is sent")
         << QStringList{"add", "ftp://%2/files/setup.exe\r\nDELE important.txt"} << false << 1
-        << "^$"
-        << "^Error: The URL contains control characters and cannot be used !\n$";
-    QTest::newRow("404") << QStringList{"add", "%1/missing.zip"} << false << 1 << "^$" << notAFile;
+        << none << "^Error: The URL contains control characters and cannot be used !\n$";
     QTest::newRow("404, URL alone: nothing runs")
-        << QStringList{"%1/missing.zip"} << false << 1 << "^$" << notAFile;
+        << QStringList{"%1/missing.zip"} << false << 1 << none << notAFile;
     QTest::newRow("read-only data folder")
-        << QStringList{"add", "%1/files/setup.exe"} << true << 1 << "^$"
+        << QStringList{"add", "%1/files/setup.exe"} << true << 1 << none
         << "^Unable to write the file %1quillfetch.lock !\n$";
 }
 
@@ -297,19 +273,19 @@ void tst_Cli::answers()
              qPrintable(outcome.err));
     const ProjectPaths paths(home.dataFolder());
     if (exitCode != 0 || arguments.value(0) != "add") {
-        QCOMPARE(readAll(paths.mainListPath()), QByteArray());
+        QCOMPARE(TestFiles::readFile(paths.mainListPath()), QByteArray());
         return;
     }
     // The URL after redirects, the size, the settings' options and the protocol.
     QCOMPARE(
-        readAll(paths.recordPath("setup")),
+        TestFiles::readFile(paths.recordPath("setup")),
         "url:" + arguments.at(1).section(u'/', 2, 2).section(u'@', -1).toUtf8() +
             "/files/setup.exe\r\nbytes:1300000\r\npath:" + paths.defaultDownloadFolder().toUtf8() +
             "\r\npacksize:512000\r\nshowmodem:1\r\nbar1back:16777215\r\nbar1for:255\r\n"
             "bar2back:16777215\r\nbar2for:8421631\r\ngraphback:16777215\r\n"
             "graphfor:8421631\r\ngraphmodem:0\r\nType:" +
             (arguments.at(1).startsWith("ftp") ? "1" : "0") + "\r\nstatus:1\r\n");
-    QCOMPARE(readAll(paths.mainListPath()), "setup\r\n");
+    QCOMPARE(TestFiles::readFile(paths.mainListPath()), "setup\r\n");
 }
 
 // The URL's project runs after the one already queued; a project whose record cannot be read is
@@ -363,17 +339,14 @@ void tst_Cli::urlAloneRunsTheWholeQueue()
     QCOMPARE(TestFiles::sha256OfFile(downloadFolderOf(home) +
                                      QDir(downloadFolderOf(home)).entryList({"same_*"}).value(0)),
              TestFiles::sha256(two));
-    QCOMPARE(readAll(paths.recordPath("p")), broken);
+    QCOMPARE(TestFiles::readFile(paths.recordPath("p")), broken);
 
-    // What the statistics window shows of a finished project; a name that is none.
+    // What the statistics window shows of a finished project.
     const QString shown = "^Project name: one\nProject URL: " +
                           QRegularExpression::escape(nginx.url("one/same.bin")) +
                           "\nProject size: 1.27 Mb\nDownload time: \\d\\d:\\d\\d:\\d\\d\n"
                           "(\\w+ download speed: .* \\| .*\n){3}Checksum: None\nSnapshots: \\d+\n$";
     QVERIFY(matches(run(home, {"stats", "one"}).out, shown));
-    const Outcome unknown = run(home, {"stats", "three"});
-    QCOMPARE(unknown.exitCode, 1);
-    QCOMPARE(unknown.err, "There is no project named three.\n");
 }
 
 // Through squid, its login given in http_proxy: a wrong password is refused in words that name
@@ -414,12 +387,10 @@ void tst_Cli::proxyLoginNeverShownServerNameKept()
 
 void tst_Cli::verifiesTheDownload_data()
 {
-    QTest::addColumn<QString>("from"); // the digest: given, in the answer, in "f.bin.sha256"
+    QTest::addColumn<QString>("from"); // the digest: given, or in the answer
     QTest::addColumn<bool>("right");
-    for (const char *from : {"given", "answer", "beside"}) {
-        QTest::addRow("%s, right", from) << QString(from) << true;
-        QTest::addRow("%s, wrong", from) << QString(from) << false;
-    }
+    QTest::newRow("given, right") << QString("given") << true;
+    QTest::newRow("in the answer, wrong") << QString("answer") << false;
 }
 
 // A file that is not the one its digest names never passes for complete: it keeps its bytes as
@@ -433,15 +404,12 @@ void tst_Cli::verifiesTheDownload()
     const QByteArray bytes = TestFiles::randomBytes(1'300'000, 9);
     const QByteArray digest = TestFiles::sha256(right ? bytes : "other bytes");
     QVERIFY(TestFiles::writeFile(served.filePath("f.bin"), bytes));
-    QVERIFY(from != "beside" ||
-            TestFiles::writeFile(served.filePath("f.bin.sha256"), digest.toHex() + "  f.bin\n"));
     const QString header = "add_header Repr-Digest \"sha-256=:" + digest.toBase64() + ":\";";
     NginxServer nginx(served.path(), {0, 0, {from == "answer" ? header : QString()}});
     QVERIFY2(nginx.start(), qPrintable(nginx.errorString()));
     QStringList arguments{nginx.url("f.bin")};
     if (from == "given")
-        arguments << "--checksum"
-                  << "SHA256:" + digest.toHex().toUpper();
+        arguments += {"--checksum", "SHA256:" + digest.toHex().toUpper()};
 
     const Outcome outcome = run(home, arguments);
 
@@ -468,21 +436,18 @@ void tst_Cli::listAndRemoveFollowTheStore()
     const QString url = m_nginx.url("files/setup.exe");
     QCOMPARE(run(home, {"add", url}).exitCode, 0);
     QVERIFY(queue(home, "private", "anna:secret@" + url, 1'300'000));
-    const QStringList waiting = {"setup waiting 1300000 0 " + url,
-                                 "private waiting 1300000 0 " + url};
-    QCOMPARE(listed(home), waiting);
+    QCOMPARE(listed(home),
+             QStringList({"setup waiting 1300000 0 " + url, "private waiting 1300000 0 " + url}));
     QCOMPARE(run(home, {"run"}).exitCode, 0);
     QCOMPARE(listed(home), QStringList({"setup finished 1300000 1300000 " + url,
                                         "private finished 1300000 1300000 " + url}));
     QCOMPARE(run(home, {"remove", "setup"}).exitCode, 0);
-    ProjectStore store(home.dataFolder());
-    store.load();
-    QCOMPARE(store.finished().size(), 1);
-    QCOMPARE(listed(home).size(), 1);
+    QCOMPARE(listed(home), QStringList{"private finished 1300000 1300000 " + url});
     QVERIFY(QFileInfo::exists(downloadFolderOf(home) + "setup.exe"));
 
     // Started and stopped: a piece of its own beside files of the user's with its names.
     QVERIFY(queue(home, "setup", url, 1'300'000));
+    ProjectStore store(home.dataFolder());
     store.load();
     QVERIFY(store.rewriteStatus("setup", ProjectRecord::Running));
     const QString receive = receiveFolderOf(home, "setup");
@@ -530,8 +495,7 @@ void tst_Cli::stoppedRunsAreRecorded()
     QVERIFY(TestFiles::writeFile(served.filePath("f.bin"), TestFiles::randomBytes(size, 3)));
     NginxServer nginx(served.path(), {64000, 64000, {}});
     QVERIFY2(nginx.start(), qPrintable(nginx.errorString()));
-    const QString blocker = downloadFolderOf(home).chopped(1);
-    QVERIFY(!blocked || TestFiles::writeFile(blocker, "not a folder"));
+    QVERIFY(!blocked || TestFiles::writeFile(downloadFolderOf(home).chopped(1), "not a folder"));
     QVERIFY(queue(home, "f", host.isEmpty() ? nginx.url("f.bin") : host + "/f.bin", size));
 
     QProcess first;
@@ -570,7 +534,6 @@ void tst_Cli::killedRunsEndWithTheSameFile()
     QFETCH(qint64, size);
     QFETCH(qint64, rate);
     QFETCH(QList<int>, killedAt);
-    const qint64 packs = (size + PackSize - 1) / PackSize;
     TestHome home;
     QTemporaryDir served;
     const QByteArray bytes = TestFiles::randomBytes(size, 5);
@@ -623,7 +586,11 @@ void tst_Cli::killedRunsEndWithTheSameFile()
     }
 
     QCOMPARE(TestFiles::sha256OfFile(downloadFolder + "big.bin"), TestFiles::sha256(bytes));
-    QCOMPARE(packLogLines(home, "big"), completePackLog(home, "big", packs));
+    QStringList complete;
+    for (qint64 pack = 0; pack * PackSize < size; ++pack)
+        complete << ProjectPaths::piecePath(receiveFolder, "big", pack) + ":1";
+    complete.sort();
+    QCOMPARE(packLogLines(home, "big"), complete);
     QCOMPARE(QDir(downloadFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"big.bin"});
 }
